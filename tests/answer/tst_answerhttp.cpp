@@ -214,6 +214,9 @@ void AnswerHTTPTest::webBase_data() {
     QTest::newRow("no scheme") << "answer.example.com" << QString();
     QTest::newRow("other scheme") << "ftp://answer.example.com" << QString();
     QTest::newRow("no host") << "http:///v1" << QString();
+    QTest::newRow("other scheme, with keys")
+        << "ftp://me:s3cret-key@answer.example.com/v1?api_key=s3cret-query#s3cret-frag"
+        << QString();
 }
 
 void AnswerHTTPTest::webBase() {
@@ -223,8 +226,16 @@ void AnswerHTTPTest::webBase() {
     QCOMPARE(m_stack->http.webBase(), QUrl(expected));
     QCOMPARE(AISettings::baseURLProblem(stored).isEmpty(), !expected.isEmpty());
     if (expected.isEmpty()) {
-        // Every call ends with the reason, and nothing is sent anywhere.
+        // Every call ends with the reason, and nothing is sent anywhere. What is logged names
+        // the address without any key it carries.
+        static QStringList logged;
+        logged.clear();
+        const auto previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
         const AnswerHTTPResult result = postAndWait(QString("tok"), {});
+        qInstallMessageHandler(previous);
+        QVERIFY(!logged.isEmpty());
+        QVERIFY2(!logged.join('\n').contains("s3cret"), qPrintable(logged.join('\n')));
         QVERIFY(result.error.has_value());
         QCOMPARE(result.error->message, AISettings::baseURLProblem(stored));
     }
